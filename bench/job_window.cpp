@@ -3,17 +3,19 @@
 // and started with "Start All". Each run downloads N files of 4 KiB on the
 // same five job connections into a folder of its own. Prints each run's wall
 // time and CPU time (user + system of this process), the event loop's
-// wake-ups per job, the window's ratios to the headless run, and how
-// responsive the window stayed meanwhile: the longest gap between the ticks
-// of a 10 ms timer of the event loop.
+// wake-ups and the events it handed out per job, the window's ratios to the
+// headless run, and how responsive the window stayed meanwhile: the longest
+// gap between the ticks of a 10 ms timer of the event loop.
 //
-//   job_window [--jobs N]... [--pause S] [--only window|headless]
+//   job_window [--jobs N]... [--pause S] [--only window|headless] [--shown]
 //              [--server ftp://USER:PASSWORD@127.0.0.1:PORT --root FOLDER]
 //
 // Default: 1000 and 10000 jobs, 65 s pauses, both runs, a pyftpdlib server of
 // its own. --server names a running server instead, --root the local folder
 // it serves: the files are written there once (folder "job-bench-N") and kept
 // for the next call, so a whole-process timing of one run pays for none of it.
+// --shown has the window's local pane show the folder the files arrive in, as
+// a user watching a download does.
 //
 // Before each run the bench waits S seconds: every transfer leaves a socket
 // in TIME_WAIT for a minute, and tens of thousands of them slow the server's
@@ -29,6 +31,7 @@
 #include "JobFile.h"
 #include "JobListModel.h"
 #include "JobQueuePane.h"
+#include "LocalPane.h"
 #include "PyFtpServer.h"
 #include "RunCost.h"
 #include "ScriptedPrompts.h"
@@ -59,6 +62,7 @@ struct RunFigures {
     double seconds = 0;
     double cpuSeconds = 0;
     qint64 wakeUps = 0;
+    qint64 events = 0;
     bool whole = false;
     qint64 longestGapMs = 0; // between ticks of a 10 ms timer
     int gapsOver100Ms = 0;
@@ -160,24 +164,27 @@ RunFigures RunHeadless(const QString &jobFile, const QString &localFolder, const
     QueueEndWatch watch(queue.jobs);
     QElapsedTimer clock;
     clock.start();
-    const RunCost cost;
+    RunCost cost;
     queue.AcceptJobs(jobs, false);
     dispatcher.RunQueuedJobs();
     RunUntil([&] { return watch.ended(); }, figures);
     figures.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     figures.cpuSeconds = cost.cpuSeconds();
     figures.wakeUps = cost.wakeUps();
+    figures.events = cost.events();
     figures.whole = CountCompleted(queue.jobs) == names.size() && AllWhole(localFolder, names);
     return figures;
 }
 
-RunFigures RunWindow(const QString &jobFile, const QString &localFolder, const QStringList &names)
+RunFigures RunWindow(const QString &jobFile, const QString &localFolder, const QStringList &names, bool shown)
 {
     RunFigures figures;
     frmZAVUde window;
     window.show();
     QApplication::processEvents();
     JobQueuePane *pane = window.Jobs();
+    if (shown && !window.Local()->LoadLocalFolders(localFolder))
+        return figures;
     QElapsedTimer clock;
     clock.start();
     window.LoadTasks(jobFile);
@@ -187,12 +194,13 @@ RunFigures RunWindow(const QString &jobFile, const QString &localFolder, const Q
         return figures;
     QueueEndWatch watch(pane->JobQueue);
     clock.restart();
-    const RunCost cost;
+    RunCost cost;
     window.JobControl()->mnuJStartAll->trigger();
     RunUntil([&] { return watch.ended(); }, figures);
     figures.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     figures.cpuSeconds = cost.cpuSeconds();
     figures.wakeUps = cost.wakeUps();
+    figures.events = cost.events();
     figures.whole = CountCompleted(pane->JobQueue) == names.size() && AllWhole(localFolder, names);
     return figures;
 }
@@ -232,9 +240,10 @@ double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
 void PrintRun(int count, const char *kind, const RunFigures &run)
 {
-    std::printf("jobs=%d %s seconds=%.3f cpu-seconds=%.3f wakeups-per-job=%.1f longest-gap-ms=%lld "
-                "gaps-over-100ms=%d whole=%d\n",
+    std::printf("jobs=%d %s seconds=%.3f cpu-seconds=%.3f wakeups-per-job=%.1f events-per-job=%.1f "
+                "longest-gap-ms=%lld gaps-over-100ms=%d whole=%d\n",
                 count, kind, run.seconds, run.cpuSeconds, Ratio(static_cast<double>(run.wakeUps), count),
+                Ratio(static_cast<double>(run.events), count),
                 static_cast<long long>(run.longestGapMs), run.gapsOver100Ms, run.whole ? 1 : 0);
 }
 
@@ -249,11 +258,12 @@ int main(int argc, char **argv)
     const QUrl serverUrl(TakeOption(args, QLatin1String("--server"), bad));
     const QString root = TakeOption(args, QLatin1String("--root"), bad);
     const QString only = TakeOption(args, QLatin1String("--only"), bad);
+    const bool shown = args.removeAll(QLatin1String("--shown")) > 0;
     const auto read = ReadBenchCounts(args, QLatin1String("--jobs"), {1000, 10000}, {QLatin1String("--pause")});
     const bool external = !serverUrl.isEmpty();
     if (bad || !read || external != !root.isEmpty() || (external && (!serverUrl.isValid() || serverUrl.port() < 1))
         || (!only.isEmpty() && only != QLatin1String("window") && only != QLatin1String("headless"))) {
-        std::fprintf(stderr, "usage: job_window [--jobs N]... [--pause S] [--only window|headless] "
+        std::fprintf(stderr, "usage: job_window [--jobs N]... [--pause S] [--only window|headless] [--shown] "
                              "[--server ftp://USER:PASSWORD@HOST:PORT --root FOLDER]\n");
         return 2;
     }
@@ -313,7 +323,7 @@ int main(int argc, char **argv)
         }
         if (runWindow) {
             pause();
-            window = RunWindow(jobFile, windowFolder, names);
+            window = RunWindow(jobFile, windowFolder, names, shown);
             std::printf("jobs=%d window load-ms=%lld\n", count, static_cast<long long>(window.loadMs));
             PrintRun(count, "window", window);
         }
